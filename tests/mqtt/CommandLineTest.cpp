@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "mqtt/CommandLine.h"
+
+using mqtt::parseCommandLine;
+
+namespace {
+
+mqtt::ParsedCommandLine parse(QStringList args, std::optional<QString> password = std::nullopt,
+                              bool builtIn = true) {
+    args.prepend(QStringLiteral("vellicor"));
+    return parseCommandLine(args, password, builtIn);
+}
+
+// Refused at once: no command line to run, a one-line reason and a failing status.
+void expectRefused(const mqtt::ParsedCommandLine& p, const char* mentions) {
+    EXPECT_FALSE(p.run.has_value());
+    EXPECT_NE(p.exitCode, 0);
+    EXPECT_FALSE(p.message.contains(u'\n')) << p.message.toStdString();
+    EXPECT_TRUE(p.message.contains(QLatin1String(mentions))) << p.message.toStdString();
+}
+
+}  // namespace
+
+TEST(CommandLine, WithoutMqttOnlyThePortIsTaken) {
+    const auto none = parse({});
+    ASSERT_TRUE(none.run);
+    EXPECT_FALSE(none.run->portName);
+    EXPECT_FALSE(none.run->broker);
+
+    const auto port = parse({"/dev/rfcomm0"});
+    ASSERT_TRUE(port.run);
+    EXPECT_EQ(port.run->portName, "/dev/rfcomm0");
+    EXPECT_FALSE(port.run->broker);
+    // A password in the environment means nothing without --mqtt.
+    EXPECT_TRUE(parse({"COM3"}, "secret").run);
+
+    expectRefused(parse({"/dev/ttyS0", "/dev/ttyS1"}), "one serial port");
+    expectRefused(parse({"--frobnicate"}), "frobnicate");
+    expectRefused(parse({"--mqtt-id", "tank"}), "--mqtt-id goes with --mqtt");
+    expectRefused(parse({"--mqtt"}), "--mqtt");
+}
+
+TEST(CommandLine, BrokerUrlsThatWork) {
+    struct Case {
+        const char* url;
+        bool tls;
+        const char* host;
+        int port;
+        const char* user;
+    };
+    const Case cases[] = {
+        {"mqtt://broker.lan", false, "broker.lan", 1883, ""},
+        {"mqtts://broker.lan", true, "broker.lan", 8883, ""},
+        {"mqtt://homeassistant:1884", false, "homeassistant", 1884, ""},
+        {"mqtts://aquarist@10.0.0.5:443", true, "10.0.0.5", 443, "aquarist"},
+        {"MQTT://Broker.LAN/", false, "broker.lan", 1883, ""},
+        {"mqtt://[::1]:1883", false, "::1", 1883, ""},
+    };
+    for (const Case& c : cases) {
+        const auto p = parse({"/dev/rfcomm0", "--mqtt", c.url});
+        ASSERT_TRUE(p.run && p.run->broker) << c.url << ": " << p.message.toStdString();
+        const mqtt::BrokerSettings& b = *p.run->broker;
+        EXPECT_EQ(b.tls, c.tls) << c.url;
+        EXPECT_EQ(b.host, c.host) << c.url;
+        EXPECT_EQ(b.port, c.port) << c.url;
+        EXPECT_EQ(b.user, c.user) << c.url;
+        EXPECT_EQ(b.id, "rfcomm0") << c.url;
+        EXPECT_TRUE(b.password.isEmpty());
+        EXPECT_TRUE(b.caFile.isEmpty());
+    }
+}
+
+TEST(CommandLine, MalformedBrokerUrlsAreRefusedWithAReason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"broker.lan", "mqtt://"},
+        {"http://broker.lan", "mqtt://"},
+        {"mqtt://", "no host"},
+        {"mqtt://:1883", "no host"},
+        {"mqtt://broker.lan:99999", "broker URL"},
+        {"mqtt://broker.lan:port", "broker URL"},
+        {"mqtt://broker.lan:0", "port 0"},
+        {"mqtt://user:secret@broker.lan", "VELLICOR_MQTT_PASSWORD"},
+        {"mqtt://@broker.lan", "empty user"},
+        {"mqtt://broker.lan/vellicor", "no path"},
+        {"mqtt://broker.lan?x=1", "no query"},
+        {"mqtt://bro ker.lan", "broker URL"},
+    };
+    for (const auto& [url, reason] : cases) {
+        SCOPED_TRACE(url);
+        expectRefused(parse({"--mqtt", url}), reason);
+    }
+}
+
+TEST(CommandLine, IdComesFromThePortUnlessGiven) {
+    const std::pair<const char*, const char*> ports[] = {
+        {"/dev/rfcomm0", "rfcomm0"},
+        {"COM3", "com3"},
+        {"\\\\.\\COM12", "com12"},
+        {"/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", "usb_ftdi_ft232r_if00_port0"},
+        {"/dev/tty.Vellicor-SPP", "tty_vellicor_spp"},
+    };
+    for (const auto& [port, id] : ports) EXPECT_EQ(mqtt::idFromPortName(port), id) << port;
+
+    const auto noPort = parse({"--mqtt", "mqtt://h"});
+    ASSERT_TRUE(noPort.run);
+    EXPECT_EQ(noPort.run->broker->id, "vellicor");
+    const auto given = parse({"COM3", "--mqtt", "mqtt://h", "--mqtt-id", "Reef_Tank-2"});
+    ASSERT_TRUE(given.run);
+    EXPECT_EQ(given.run->broker->id, "Reef_Tank-2");
+
+    // Topic wildcards and separators would change what the topics mean.
+    for (const char* bad : {"tank/1", "tank+", "#", "", "aquarium tank"}) {
+        SCOPED_TRACE(bad);
+        expectRefused(parse({"--mqtt", "mqtt://h", "--mqtt-id", bad}), "--mqtt-id");
+    }
+}
+
+TEST(CommandLine, PasswordOnlyFromTheEnvironmentAndOnlyWithAUser) {
+    const auto withUser = parse({"--mqtt", "mqtt://aquarist@h"}, "s3cret:with@signs");
+    ASSERT_TRUE(withUser.run);
+    EXPECT_EQ(withUser.run->broker->user, "aquarist");
+    EXPECT_EQ(withUser.run->broker->password, "s3cret:with@signs");
+
+    expectRefused(parse({"--mqtt", "mqtt://h"}, "s3cret"), "names no user");
+    // Set but empty is as good as unset.
+    EXPECT_TRUE(parse({"--mqtt", "mqtt://h"}, "").run);
+}
+
+TEST(CommandLine, CaFileGoesWithTlsAndMustBeReadable) {
+    QTemporaryDir dir;
+    const QString ca = dir.filePath("ca.pem");
+    QFile file(ca);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("-----BEGIN CERTIFICATE-----\n");
+    file.close();
+
+    const auto ok = parse({"--mqtt", "mqtts://h", "--mqtt-ca", ca});
+    ASSERT_TRUE(ok.run) << ok.message.toStdString();
+    EXPECT_EQ(ok.run->broker->caFile, ca);
+
+    expectRefused(parse({"--mqtt", "mqtt://h", "--mqtt-ca", ca}), "mqtts://");
+    expectRefused(parse({"--mqtt", "mqtts://h", "--mqtt-ca", dir.filePath("missing.pem")}),
+                  "cannot read");
+    expectRefused(parse({"--mqtt-ca", ca}), "goes with --mqtt");
+}
+
+TEST(CommandLine, HelpListsTheOptionsAndSaysWhenMqttIsNotBuiltIn) {
+    const auto help = parse({"--help"});
+    EXPECT_FALSE(help.run);
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option :
+         {"--mqtt <URL>", "--mqtt-id <ID>", "--mqtt-ca <FILE>", "PORT", "VELLICOR_MQTT_PASSWORD"})
+        EXPECT_TRUE(help.message.contains(QLatin1String(option))) << option;
+    EXPECT_FALSE(help.message.contains("not built"));
+
+    EXPECT_TRUE(parse({"--help"}, std::nullopt, false).message.contains("not built"));
+    expectRefused(parse({"COM3", "--mqtt", "mqtt://h"}, std::nullopt, false),
+                  "not built into this program");
+    // Without --mqtt a program without MQTT runs as before.
+    EXPECT_TRUE(parse({"COM3"}, std::nullopt, false).run);
+}
